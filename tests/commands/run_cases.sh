@@ -258,6 +258,37 @@ video_as_source() {
     shows_markers --source "$data" --set SelectedDictionary=4x4
 }
 
+network_camera_as_source() {
+    local server=$root/build/release/tests/commands/serve_photo pid status=0
+    ready
+    test_data images/ubq_tag1_5x5.png
+    [ -x "$server" ] || skip "the test programs are not built"
+    "$server" "$data" >address &
+    pid=$!
+    until_in address rtsp
+    (shows_markers --source "$(cat address)") || status=$?
+    kill "$pid"
+    return "$status"
+}
+
+unreachable_network_camera_is_told() {
+    ready
+    # Nothing listens on port 1.
+    expect 1 "$run" --source rtsp://somebody:secret@127.0.0.1:1/live --duration 30 --state state
+    [ "$(stat -c %a state/hostcam.conf)" = 600 ]
+    cat out err >both
+    has both "127.0.0.1:1/live"
+    has_not both secret
+}
+
+unusable_photo_is_told() {
+    ready
+    echo "no picture" >broken.png
+    expect 1 "$run" --source broken.png --duration 30
+    cat out err >both
+    has both "$PWD/broken.png"
+}
+
 case_of "run: the built-in scene tells its story within 40 seconds" story_of_the_built_in_scene
 case_of "run: a later start calls neither apt nor CMake nor sudo" later_start_installs_and_configures_nothing
 case_of "run: works from any folder, by a link, and with an empty environment" works_from_any_folder_by_any_path
@@ -279,3 +310,7 @@ case_of "run: a tree of another owner is told" another_owners_tree_is_told
 case_of "run: a photo is a source" photo_as_source
 case_of "run: a folder of photos is a source" folder_of_photos_as_source
 case_of "run: a video is a source" video_as_source
+case_of "run: a network camera is a source" network_camera_as_source
+case_of "run: a network camera that cannot be reached is told, without its password" \
+    unreachable_network_camera_is_told
+case_of "run: a photo that is none is told" unusable_photo_is_told
